@@ -1,0 +1,272 @@
+#include "live/CameraStreamView.h"
+#include "live/MpvObject.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedServer.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+// A view whose players never get anything to draw: the test speaks for them.
+class CameraStreamViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void urlRequestWaitsForTheClient();
+    void lateAnswersAreDropped_data();
+    void lateAnswersAreDropped();
+    void switchesPlayersInPlace();
+    void delaysGrowUntilAPicture();
+    void recoversByItself();
+    void endedSwitchIsTriedAgain();
+    void suspendedViewRestsCompletely();
+    void anotherCameraStartsAfresh();
+    void clientMayGo();
+
+private:
+    void show(bool hasSub = true);
+    void play();
+    MpvObject &player(int slot) const { return *m_view->findChildren<MpvObject *>().at(slot); }
+    QStringList logged(const QString &part) { return m_log->taken().filter(part); }
+    qsizetype requests() const { return m_server->requests().size(); }
+
+    std::optional<ScriptedServer> m_server;
+    std::optional<ApiClient> m_client;
+    std::optional<LogCapture> m_log;
+    std::optional<CameraStreamView> m_view;
+};
+
+namespace {
+
+const QString subUrl = "rtsp://operator:secret@127.0.0.1:1/sub";
+const QString mainUrl = "rtsp://operator:secret@127.0.0.1:1/main";
+
+} // namespace
+
+void CameraStreamViewTest::init()
+{
+    m_log.emplace();
+    m_server.emplace();
+    m_server->otherwise([](const ScriptedServer::Request &request) {
+        const QString url = request.item("role") == "sub" ? subUrl : mainUrl;
+        return ScriptedServer::Answer{.body = R"({"url": ")" + url.toUtf8() + R"("})"};
+    });
+    m_client.emplace();
+    QSignalSpy known(&*m_client, &ApiClient::statusReceived);
+    m_client->checkStatus(m_server->url());
+    QTRY_COMPARE(known.count(), 1);
+    m_view.emplace();
+}
+
+void CameraStreamViewTest::cleanup()
+{
+    m_view.reset();
+    m_client.reset();
+    m_server.reset();
+    m_log.reset();
+}
+
+void CameraStreamViewTest::show(bool hasSub)
+{
+    m_view->init(&*m_client);
+    m_view->setHasSubStream(hasSub);
+    m_view->setCameraId("cam7");
+    QTRY_COMPARE(player(0).state(), "loading");
+}
+
+void CameraStreamViewTest::play()
+{
+    show();
+    emit player(0).firstFrameRendered();
+    QCOMPARE(m_view->displayState(), "playing");
+    m_log->taken();
+}
+
+void CameraStreamViewTest::urlRequestWaitsForTheClient()
+{
+    QSignalSpy answered(&*m_client, &ApiClient::streamUrlReceived);
+    const qsizetype before = requests();
+    m_view->setCameraId("cam7");
+    m_view->setHasSubStream(true);
+    QCOMPARE(m_view->displayState(), "loading");
+    m_view->init(&*m_client);
+    m_view->init(&*m_client);
+    QTRY_COMPARE(answered.count(), 1);
+    QCOMPARE(answered.first(), QVariantList({"cam7", subUrl, "cam7|sub|1"}));
+    QCOMPARE(requests(), before + 1);
+    QCOMPARE(m_server->requests().last().target, "/client-api/cameras/cam7/stream-url?role=sub");
+    QCOMPARE(player(0).source(), subUrl);
+    QCOMPARE(logged("zorvel.stream: "),
+        QStringList({R"(info zorvel.stream: load camera into stream view: "cam7" (was ""))",
+            "info zorvel.stream: [cam7] player 0 load rtsp://127.0.0.1:1/sub"}));
+}
+
+void CameraStreamViewTest::lateAnswersAreDropped_data()
+{
+    QTest::addColumn<QString>("cameraId");
+    QTest::addColumn<QString>("requestId");
+    QTest::addColumn<bool>("isTaken");
+    QTest::newRow("the one awaited") << "new"
+                                     << "new|sub|2" << true;
+    QTest::newRow("another camera") << "old"
+                                    << "old|sub|1" << false;
+    QTest::newRow("another camera's id") << "new"
+                                         << "old|sub|1" << false;
+    QTest::newRow("an earlier request") << "new"
+                                        << "new|sub|1" << false;
+    QTest::newRow("another view's request") << "new"
+                                            << "new|main|2" << false;
+    QTest::newRow("no id") << "new"
+                           << "" << false;
+}
+
+void CameraStreamViewTest::lateAnswersAreDropped()
+{
+    QFETCH(QString, cameraId);
+    QFETCH(QString, requestId);
+    QFETCH(bool, isTaken);
+    m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.held = true}; });
+    m_view->init(&*m_client);
+    m_view->setHasSubStream(true);
+    m_view->setCameraId("old");
+    m_view->setCameraId("new");
+    emit m_client->streamUrlFailed(cameraId, "gone", requestId);
+    QCOMPARE(m_view->displayState(), isTaken ? "error" : "loading");
+    emit m_client->streamUrlReceived(cameraId, subUrl, requestId);
+    QCOMPARE(player(0).source(), "");
+}
+
+void CameraStreamViewTest::switchesPlayersInPlace()
+{
+    const auto shown = [&](int slot) { return player(slot).isVisible() && player(slot).z() == 1; };
+    const auto hidden = [&](int slot) { return !player(slot).isVisible() && player(slot).z() == 0; };
+    m_view->setSize({320, 180});
+    m_view->setStretch(true);
+    QVERIFY(hidden(0) && hidden(1) && m_view->clip());
+    play();
+    QVERIFY(shown(0) && hidden(1));
+    m_view->setPreferMain(true);
+    QTRY_COMPARE(player(1).source(), mainUrl);
+    QVERIFY(shown(0) && hidden(1));
+    emit player(1).firstFrameRendered();
+    QVERIFY(hidden(0) && shown(1));
+    QCOMPARE(player(0).source(), "");
+    QCOMPARE(logged("player"),
+        QStringList({"info zorvel.stream: [cam7] player 1 load rtsp://127.0.0.1:1/main",
+            "info zorvel.stream: [cam7] player 0 stop"}));
+    QCOMPARE(player(0).size(), QSizeF(320, 180));
+    QVERIFY(player(0).stretch() && player(1).stretch());
+    m_view.reset();
+    QCOMPARE(logged("destroyed"), QStringList("info zorvel.stream: [cam7] stream view destroyed"));
+}
+
+void CameraStreamViewTest::delaysGrowUntilAPicture()
+{
+    show();
+    m_log->taken();
+    const auto delayAfterFailure = [&] {
+        m_view->retry();
+        emit player(0).fileEnded();
+        return logged("auto-recover in").join('|').section(" in ", -1);
+    };
+    for (const char *delay : {"1000ms", "2000ms", "4000ms", "8000ms", "16000ms", "30000ms", "30000ms"})
+        QCOMPARE(delayAfterFailure(), delay);
+    QCOMPARE(m_view->displayState(), "error");
+    m_view->retry();
+    emit player(0).firstFrameRendered();
+    QCOMPARE(logged("recovered"), QStringList("info zorvel.stream: [cam7] live stream recovered"));
+    emit player(0).fileEnded();
+    QCOMPARE(m_log->taken().filter("warning"),
+        QStringList({"warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms",
+            "warning zorvel.stream: [cam7] player 0 live source ended (EOF) — recovering"}));
+}
+
+void CameraStreamViewTest::recoversByItself()
+{
+    m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.status = 503}; });
+    m_view->init(&*m_client);
+    m_view->setCameraId("cam7");
+    QTRY_COMPARE(m_view->displayState(), "error");
+    const qsizetype before = requests();
+    m_log->taken();
+    QTRY_COMPARE(requests(), before + 1);
+    QTRY_COMPARE(m_view->displayState(), "error");
+    QCOMPARE(logged("auto-recover"),
+             QStringList({"info zorvel.stream: [cam7] live auto-recover: retry",
+                          "warning zorvel.stream: [cam7] live stream failed — auto-recover in 2000ms"}));
+}
+
+void CameraStreamViewTest::endedSwitchIsTriedAgain()
+{
+    play();
+    m_view->setPreferMain(true);
+    QTRY_COMPARE(player(1).source(), mainUrl);
+    m_log->taken();
+    emit player(1).fileEnded();
+    QCOMPARE(player(1).source(), "");
+    QCOMPARE(m_view->displayState(), "playing");
+    QCOMPARE(m_log->taken(),
+        QStringList({"info zorvel.stream: [cam7] player 1 stop",
+            "warning zorvel.stream: [cam7] player 1 live source ended (EOF) — scheduling upgrade retry",
+            "warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms"}));
+    emit player(1).fileEnded();
+    QCOMPARE(m_log->taken(), QStringList());
+    QTRY_COMPARE(player(1).source(), mainUrl);
+    emit player(1).firstFrameRendered();
+    QCOMPARE(logged("recovered").size(), 1);
+}
+
+void CameraStreamViewTest::suspendedViewRestsCompletely()
+{
+    play();
+    emit player(0).fileEnded();
+    QLoggingCategory::setFilterRules("zorvel.stream.debug=true");
+    m_view->setSuspended(true);
+    QLoggingCategory::setFilterRules({});
+    QCOMPARE(logged("setSuspended"),
+        QStringList("debug zorvel.stream: [cam7] setSuspended(true) state=error front=-1"));
+    QCOMPARE(m_view->displayState(), "idle");
+    m_view->onLoadRequested(1, mainUrl);
+    QVERIFY(player(1).paused());
+    m_view->onStopRequested(1);
+    QTest::qWait(1300);
+    QCOMPARE(logged("auto-recover"), QStringList());
+    QCOMPARE(player(0).source(), "");
+
+    m_view->setSuspended(false);
+    QCOMPARE(player(0).source(), subUrl);
+    QVERIFY(!player(0).paused());
+}
+
+void CameraStreamViewTest::anotherCameraStartsAfresh()
+{
+    play();
+    emit player(0).fileEnded();
+    m_view->setCameraId("cam8");
+    QTRY_COMPARE(player(0).state(), "loading");
+    emit player(0).fileEnded();
+    QCOMPARE(logged("auto-recover in").last(),
+        "warning zorvel.stream: [cam8] live stream failed — auto-recover in 1000ms");
+    m_view->setCameraId({});
+    QCOMPARE(m_view->displayState(), "idle");
+    m_view->retry();
+    QTest::qWait(1200);
+    QCOMPARE(logged("auto-recover"), QStringList());
+}
+
+void CameraStreamViewTest::clientMayGo()
+{
+    show();
+    m_client.reset();
+    m_view->setCameraId("cam8");
+    m_view->init(nullptr);
+    QCOMPARE(m_view->displayState(), "loading");
+}
+
+QTEST_MAIN(CameraStreamViewTest)
+#include "tst_CameraStreamView.moc"
