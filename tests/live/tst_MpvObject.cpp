@@ -1,0 +1,525 @@
+#include "live/MpvObject.h"
+#include "live/RedrawGatherer.h"
+#include "support/ClipCamera.h"
+#include "support/ScriptedServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <clocale>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int patienceMs = 10000;
+// A colour that is not in the clip.
+constexpr QColor background(18, 52, 86);
+
+// The longest time for which the event loop did not run.
+class GuiBlock : public QObject
+{
+public:
+    GuiBlock()
+    {
+        m_clock.start();
+        startTimer(2, Qt::PreciseTimer);
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    void timerEvent(QTimerEvent *) override { m_longestMs = std::max(m_longestMs, m_clock.restart()); }
+
+    QElapsedTimer m_clock;
+    qint64 m_longestMs = 0;
+};
+
+// Everything that a player tells, as one text.
+class Diary : public QObject
+{
+public:
+    explicit Diary(MpvObject *player)
+    {
+        connect(
+            player, &MpvObject::stateChanged, this, [this, player] { m_entries.append(player->state()); });
+        connect(player, &MpvObject::hasVideoChanged, this,
+            [this, player] { m_entries.append(player->hasVideo() ? "video" : "no video"); });
+        connect(player, &MpvObject::firstFrameRendered, this, [this] { m_entries.append("first frame"); });
+        connect(player, &MpvObject::fileEnded, this, [this] { m_entries.append("ended"); });
+    }
+    QString text() const { return m_entries.join(", "); }
+    int count(const QString &entry) const { return int(m_entries.count(entry)); }
+
+private:
+    QStringList m_entries;
+};
+
+std::unique_ptr<QQuickWindow> makeWindow()
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->setColor(background);
+    window->resize(640, 360);
+    window->show();
+    return window;
+}
+
+std::unique_ptr<MpvObject> makePlayer(QQuickWindow *window, const QRectF &place = {0, 0, 320, 180})
+{
+    auto player = std::make_unique<MpvObject>();
+    player->setParentItem(window->contentItem());
+    player->setPosition(place.topLeft());
+    player->setSize(place.size());
+    return player;
+}
+
+// Whether an item's place in its window shows a picture: the clip has many colours everywhere.
+bool showsPicture(MpvObject *player)
+{
+    const QImage shot = player->window()->grabWindow().copy(
+        player->mapRectToScene(player->boundingRect()).toAlignedRect().adjusted(8, 8, -8, -8));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    }
+    return colours.size() > 50 && !colours.contains(background.rgb());
+}
+
+bool isBlack(MpvObject *player)
+{
+    const QImage shot = player->window()->grabWindow();
+    return shot.pixelColor(player->mapToScene({40, 40}).toPoint()) == QColor(Qt::black);
+}
+
+} // namespace
+
+class MpvObjectTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsFromUrlToPicture();
+    void sourceRules();
+    void failures_data();
+    void failures();
+    void newerLoadSilencesTheOlder();
+    void seeksWhenTheFileIsOpen_data();
+    void seeksWhenTheFileIsOpen();
+    void settingsMadeBeforehandCount();
+    void silenceShowsInTheAgeOfTheLastFrame();
+    void hiddenPlayersKeepUp();
+    void idlePlayersInTheBackCostNothing();
+    void manyStreamsShareTheirRedraws();
+    void maximisedPictureIsThereAtOnce();
+    void movesToAnotherWindow();
+    void restsWhileTheWindowIsHidden();
+    void closingManyBlocksNothing_data();
+    void closingManyBlocksNothing();
+    void unansweredConnectionHoldsNothingUp();
+    void secretsStayOutOfTheLog();
+
+private:
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<MpvObject> m_player;
+    std::optional<ClipCamera> m_camera;
+    std::optional<ScriptedServer> m_recorder;
+    QByteArray m_file;
+};
+
+void MpvObjectTest::initTestCase()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    QFile file(ZORVEL_TEST_FILE);
+    QVERIFY(file.open(QFile::ReadOnly));
+    m_file = file.readAll();
+}
+
+void MpvObjectTest::init()
+{
+    m_camera.emplace(ZORVEL_TEST_CLIP);
+    m_recorder.emplace();
+    m_recorder->otherwise([this](const auto &request) { return ScriptedServer::file(request, m_file); });
+    m_window = makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_player = makePlayer(m_window.get());
+}
+
+void MpvObjectTest::cleanup()
+{
+    m_player.reset();
+    m_window.reset();
+}
+
+void MpvObjectTest::playsFromUrlToPicture()
+{
+    const Diary diary(m_player.get());
+    QCOMPARE(m_player->state(), "idle");
+    QVERIFY(isBlack(m_player.get()));
+    QCOMPARE(m_player->lastFrameAgeMs(), -1);
+
+    m_player->setSource(m_camera->url());
+    QCOMPARE(diary.text(), "loading");
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QCOMPARE(diary.text(), "loading, playing, video, first frame");
+    QVERIFY(showsPicture(m_player.get()));
+    QTRY_VERIFY(m_player->framesDelivered() > 30);
+    QVERIFY(m_player->lastFrameAgeMs() < 1000);
+
+    m_camera->hangUp();
+    QTRY_VERIFY(diary.text().endsWith("idle, ended"));
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    m_player->stop();
+    QVERIFY(diary.text().endsWith("ended, loading, no video, playing, video, first frame, no video, idle"));
+    QCOMPARE(m_player->source(), "");
+    QVERIFY(isBlack(m_player.get()));
+}
+
+void MpvObjectTest::sourceRules()
+{
+    const Diary diary(m_player.get());
+    m_player->setSource(m_camera->url());
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    m_player->setSource(m_camera->url());
+    QTest::qWait(300);
+    QCOMPARE(m_camera->connections(), 1);
+    QCOMPARE(diary.count("loading"), 1);
+
+    const QString url = m_recorder->url() + "/segment.mp4";
+    for (int times = 2; times <= 3; ++times) {
+        m_player->setSource(url);
+        QCOMPARE(diary.count("loading"), times);
+        QTRY_COMPARE_WITH_TIMEOUT(diary.count("first frame"), times, patienceMs);
+    }
+    m_player->setSource(QString());
+    QCOMPARE(m_player->state(), "idle");
+    QVERIFY(isBlack(m_player.get()));
+}
+
+void MpvObjectTest::failures_data()
+{
+    QTest::addColumn<QString>("url");
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    QTest::newRow("refused") << QString("rtsp://127.0.0.1:%1/cam").arg(port);
+    QTest::newRow("no such file") << QString("/nowhere/nothing.mp4");
+    QTest::newRow("not a video") << QString(QFINDTESTDATA("tst_MpvObject.cpp"));
+    QTest::newRow("not found") << "http://HOST/none";
+}
+
+void MpvObjectTest::failures()
+{
+    QFETCH(QString, url);
+    m_recorder->on("GET /none", {.status = 404});
+    const Diary diary(m_player.get());
+    m_player->setSource(url.replace("http://HOST", m_recorder->url()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
+    QCOMPARE(diary.text(), "loading, error");
+
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+}
+
+void MpvObjectTest::newerLoadSilencesTheOlder()
+{
+    const Diary diary(m_player.get());
+    m_player->setSource("/nowhere/nothing.mp4");
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    // Each of these ends the file before it: by an error, and by being replaced.
+    m_player->setSource("/nowhere/nothing.mp4");
+    m_player->setSource(m_recorder->url() + "/a.mp4");
+    m_player->setSource(m_recorder->url() + "/b.mp4");
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "playing", patienceMs);
+    QTest::qWait(500);
+    QCOMPARE(m_player->state(), "playing");
+    QCOMPARE(diary.count("error") + diary.count("idle") + diary.count("ended"), 0);
+}
+
+void MpvObjectTest::seeksWhenTheFileIsOpen_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("from");
+    QTest::newRow("start") << 0.0 << 0.0;
+    QTest::newRow("too short to seek") << 0.1 << 0.0;
+    QTest::newRow("key frame before") << 12.5 << 12.0;
+}
+
+void MpvObjectTest::seeksWhenTheFileIsOpen()
+{
+    QFETCH(double, offset);
+    QFETCH(double, from);
+    m_player->setHttpHeaderFields("Authorization: Bearer of-the-test");
+    m_player->setSourceAndSeek(m_recorder->url() + "/segment.mp4", offset);
+    double first = -1;
+    connect(m_player.get(), &MpvObject::firstFrameRendered, this, [&] { m_player->setPaused(true); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QTRY_VERIFY(m_player->position() >= from - 0.1);
+    first = m_player->position();
+    QVERIFY2(first < from + 1.5, qPrintable(QString::number(first)));
+    QVERIFY(qAbs(m_player->duration() - 60) < 0.5);
+    QCOMPARE(m_recorder->requests().last().headers.value("authorization"), "Bearer of-the-test");
+
+    m_player->setPaused(false);
+    m_player->seekTo(59.2);
+    QSignalSpy ended(m_player.get(), &MpvObject::fileEnded);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patienceMs);
+    QCOMPARE(m_player->state(), "idle");
+    // The offset was for that load only.
+    m_player->setSource(m_recorder->url() + "/other.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QTRY_VERIFY(m_player->position() < 2);
+}
+
+void MpvObjectTest::settingsMadeBeforehandCount()
+{
+    m_player->setPaused(true);
+    m_player->setSpeed(4);
+    m_player->setStretch(true);
+    m_player->setHeight(360);
+    m_player->setSource(m_recorder->url() + "/segment.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QVERIFY(showsPicture(m_player.get()));
+    QTest::qWait(700);
+    QVERIFY(m_player->position() < 0.5);
+
+    m_player->setPaused(false);
+    QElapsedTimer clock;
+    clock.start();
+    const double from = m_player->position();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() - from > 4, patienceMs);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+    m_player->setStretch(false);
+    QTRY_VERIFY(isBlack(m_player.get()));
+}
+
+void MpvObjectTest::silenceShowsInTheAgeOfTheLastFrame()
+{
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 20, patienceMs);
+    m_camera->setSpeaking(false);
+    QTRY_VERIFY(m_player->lastFrameAgeMs() > 1500);
+    QCOMPARE(m_player->state(), "playing");
+    m_camera->setSpeaking(true);
+    QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
+
+    m_player->setSuspended(true);
+    QTRY_VERIFY(m_player->lastFrameAgeMs() > 1000);
+    m_player->setSuspended(false);
+    QVERIFY(!m_player->paused());
+    QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
+}
+
+void MpvObjectTest::hiddenPlayersKeepUp()
+{
+    QQuickItem parked(m_window->contentItem());
+    m_player->setParentItem(&parked);
+    parked.setVisible(false);
+    const Diary diary(m_player.get());
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QTest::qWait(500);
+
+    QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
+    const quint64 before = m_player->framesDelivered();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(3000);
+    const double rate = double(m_player->framesDelivered() - before) * 1000 / double(clock.elapsed());
+    QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
+    QVERIFY2(redraws.count() < 5, qPrintable(QString::number(redraws.count())));
+
+    // No frame is needed to have the picture: the camera is silent when the player comes back.
+    m_camera->setSpeaking(false);
+    QTest::qWait(300);
+    parked.setVisible(true);
+    QVERIFY(showsPicture(m_player.get()));
+    QCOMPARE(diary.count("first frame"), 1);
+    m_player->setParentItem(m_window->contentItem());
+}
+
+void MpvObjectTest::idlePlayersInTheBackCostNothing()
+{
+    m_player->setVisible(false);
+    const auto threads = [] {
+        QFile status("/proc/self/task");
+        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    m_window->grabWindow();
+    const auto before = threads();
+    std::vector<std::unique_ptr<MpvObject>> backs;
+    for (int i = 0; i < 16; ++i) {
+        backs.push_back(makePlayer(m_window.get()));
+        backs.back()->setVisible(false);
+        backs.back()->setStretch(true);
+    }
+    m_window->grabWindow();
+    QCOMPARE(threads(), before);
+    QVERIFY(!backs[0]->isTextureProvider() || !backs[0]->hasVideo());
+}
+
+void MpvObjectTest::manyStreamsShareTheirRedraws()
+{
+    std::vector<std::unique_ptr<MpvObject>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(makePlayer(m_window.get(), QRectF(i % 4 * 160, i / 4 * 90, 158, 88)));
+        players.back()->setSource(m_camera->url());
+    }
+    for (const auto &player : players)
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasVideo(), patienceMs);
+    // The tick follows what was measured over the last seconds.
+    QTRY_VERIFY(RedrawGatherer::of(m_window.get())->tickMs() > 45);
+
+    QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
+    const quint64 before = players[0]->framesDelivered();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(3000);
+    const double seconds = double(clock.elapsed()) / 1000;
+    const double rate = double(players[0]->framesDelivered() - before) / seconds;
+    QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
+    QVERIFY2(redraws.count() / seconds < 25, qPrintable(QString::number(redraws.count() / seconds)));
+}
+
+void MpvObjectTest::maximisedPictureIsThereAtOnce()
+{
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    m_camera->setSpeaking(false);
+    QTest::qWait(300);
+    m_player->setSize(m_window->size());
+    QVERIFY(showsPicture(m_player.get()));
+    m_player->setSize({200, 100});
+    QVERIFY(showsPicture(m_player.get()));
+}
+
+void MpvObjectTest::movesToAnotherWindow()
+{
+    const Diary diary(m_player.get());
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+
+    const auto other = makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    m_player->setParentItem(other->contentItem());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QVERIFY(showsPicture(m_player.get()));
+    QTest::qWait(500);
+    QCOMPARE(
+        diary.text(), "loading, playing, video, first frame, loading, no video, playing, video, first frame");
+
+    // The old window is gone before the player comes back from the other one.
+    m_window = makeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_player->setParentItem(m_window->contentItem());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QVERIFY(showsPicture(m_player.get()));
+}
+
+void MpvObjectTest::restsWhileTheWindowIsHidden()
+{
+    m_player->setSource(m_camera->url());
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 5, patienceMs);
+    m_window->hide();
+    QTRY_COMPARE(m_player->lastFrameAgeMs(), -1);
+    QCOMPARE(m_player->state(), "playing");
+    // What is asked for meanwhile waits as well.
+    ClipCamera second(ZORVEL_TEST_CLIP);
+    m_player->setSource(second.url());
+    QTest::qWait(500);
+    QCOMPARE(m_player->state(), "loading");
+    QCOMPARE(second.connections(), 0);
+
+    m_window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QCOMPARE(second.connections(), 1);
+    QVERIFY(showsPicture(m_player.get()));
+}
+
+void MpvObjectTest::closingManyBlocksNothing_data()
+{
+    QTest::addColumn<bool>("withWindow");
+    QTest::newRow("cells") << false;
+    QTest::newRow("window") << true;
+}
+
+void MpvObjectTest::closingManyBlocksNothing()
+{
+    QFETCH(bool, withWindow);
+    std::vector<std::unique_ptr<MpvObject>> players;
+    for (int i = 0; i < 16; ++i) {
+        players.push_back(makePlayer(m_window.get(), QRectF(i % 4 * 160, i / 4 * 90, 158, 88)));
+        players.back()->setSource(m_camera->url());
+    }
+    for (const auto &player : players)
+        QTRY_VERIFY_WITH_TIMEOUT(player->hasVideo(), patienceMs);
+
+    const GuiBlock block;
+    if (withWindow) {
+        m_window->close();
+        QTest::qWait(20);
+        m_window.reset();
+    }
+    players.clear();
+    QTest::qWait(500);
+    // Waiting for each in turn takes more than a second and a half.
+    QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
+}
+
+void MpvObjectTest::unansweredConnectionHoldsNothingUp()
+{
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    const QString url = QString("rtsp://127.0.0.1:%1/cam").arg(mute.serverPort());
+    const GuiBlock block;
+    auto second = makePlayer(m_window.get());
+    m_player->setSource(url);
+    second->setSource(url);
+    QTRY_VERIFY_WITH_TIMEOUT(mute.hasPendingConnections(), patienceMs);
+    QTest::qWait(200);
+    m_player->setSource(m_camera->url());
+    second.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
+}
+
+void MpvObjectTest::secretsStayOutOfTheLog()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString url = QString("rtsp://operator:hunter2@127.0.0.1:%1/cam").arg(closed.serverPort());
+    closed.close();
+    if (qEnvironmentVariableIsSet("ZORVEL_TEST_CHILD")) {
+        m_player->setSource(url);
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
+        m_player->setSource("tcp" + url.mid(4));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZORVEL_TEST_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"secretsStayOutOfTheLog"});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray log = child.readAll();
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(log.contains("[mpv/"), log);
+    QVERIFY2(log.contains(QByteArray::number(closed.serverPort()) + "/cam") || log.contains("/cam"), log);
+    QVERIFY2(!log.contains("hunter2") && !log.contains("operator"), log);
+}
+
+QTEST_MAIN(MpvObjectTest)
+#include "tst_MpvObject.moc"
