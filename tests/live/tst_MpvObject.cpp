@@ -498,7 +498,7 @@ void MpvObjectTest::secretsStayOutOfTheLog()
 {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString url = QString("rtsp://operator:hunter2@127.0.0.1:%1/cam").arg(closed.serverPort());
+    const QString url = QString("rtsp://watchman:hunter2@127.0.0.1:%1/cam").arg(closed.serverPort());
     closed.close();
     if (qEnvironmentVariableIsSet("ZORVEL_TEST_CHILD")) {
         m_player->setSource(url);
@@ -518,7 +518,7 @@ void MpvObjectTest::secretsStayOutOfTheLog()
     QCOMPARE(child.exitCode(), 0);
     QVERIFY2(log.contains("[mpv/"), log);
     QVERIFY2(log.contains(QByteArray::number(closed.serverPort()) + "/cam") || log.contains("/cam"), log);
-    QVERIFY2(!log.contains("hunter2") && !log.contains("operator"), log);
+    QVERIFY2(!log.contains("hunter2") && !log.contains("watchman"), log);
 }
 
 QTEST_MAIN(MpvObjectTest)
