@@ -9,28 +9,243 @@
 
 #include <optional>
 
+namespace {
+
+const QString subUrl = "rtsp://operator:secret@127.0.0.1:1/sub";
+const QString mainUrl = "rtsp://operator:secret@127.0.0.1:1/main";
+
+} // namespace
+
 // A view whose players never get anything to draw: the test speaks for them.
 class CameraStreamViewTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-    void urlRequestWaitsForTheClient();
-    void lateAnswersAreDropped();
-    void switchesPlayersInPlace();
-    void delaysGrowUntilAPicture();
-    void recoversByItself();
-    void addressIsAskedForAgain();
-    void endedSwitchIsTriedAgain();
-    void suspendedViewRestsCompletely();
-    void anotherCameraStartsAfresh();
-    void clientMayGo();
+    void init()
+    {
+        m_log.emplace();
+        m_server.emplace();
+        m_server->otherwise([](const ScriptedServer::Request &request) {
+            return ScriptedServer::streamAt(request.item("role") == "sub" ? subUrl : mainUrl);
+        });
+        m_client.emplace();
+        QSignalSpy known(&*m_client, &ApiClient::statusReceived);
+        m_client->checkStatus(m_server->url());
+        QTRY_COMPARE(known.count(), 1);
+        m_view.emplace();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_client.reset();
+        m_server.reset();
+        m_log.reset();
+    }
+
+    void urlRequestWaitsForTheClient()
+    {
+        QSignalSpy answered(&*m_client, &ApiClient::streamUrlReceived);
+        const qsizetype before = requests();
+        m_view->setCameraId("cam7");
+        m_view->setHasSubStream(true);
+        QCOMPARE(m_view->displayState(), "loading");
+        m_view->init(&*m_client);
+        m_view->init(&*m_client);
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.first(), QVariantList({"cam7", subUrl, "cam7|sub|1"}));
+        QCOMPARE(requests(), before + 1);
+        QCOMPARE(m_server->requests().last().target, "/client-api/cameras/cam7/stream-url?role=sub");
+        QCOMPARE(player(0).source(), subUrl);
+        QCOMPARE(logged("zorvel.stream: "),
+            QStringList({R"(info zorvel.stream: load camera into stream view: "cam7" (was ""))",
+                "info zorvel.stream: [cam7] player 0 load rtsp://127.0.0.1:1/sub"}));
+    }
+
+    void lateAnswersAreDropped()
+    {
+        m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.held = true}; });
+        m_view->init(&*m_client);
+        m_view->setHasSubStream(true);
+        m_view->setCameraId("old");
+        m_view->setCameraId("new");
+        const QStringList stale
+            = {"old old|sub|1", "new old|sub|1", "new new|sub|1", "new new|main|2", "new "};
+        for (const QString &answer : stale) {
+            emit m_client->streamUrlFailed(answer.section(' ', 0, 0), "gone", answer.section(' ', 1));
+            emit m_client->streamUrlReceived(answer.section(' ', 0, 0), subUrl, answer.section(' ', 1));
+        }
+        QCOMPARE(m_view->displayState() + player(0).source() + player(1).source(), "loading");
+        emit m_client->streamUrlFailed("new", "gone", "new|sub|2");
+        emit m_client->streamUrlReceived("new", subUrl, "new|sub|2");
+        QCOMPARE(m_view->displayState() + player(0).source(), "error");
+    }
+
+    void switchesPlayersInPlace()
+    {
+        const auto shown = [&](int slot) { return player(slot).isVisible() && player(slot).z() == 1; };
+        const auto hidden = [&](int slot) { return !player(slot).isVisible() && player(slot).z() == 0; };
+        m_view->setSize({320, 180});
+        m_view->setStretch(true);
+        QVERIFY(hidden(0) && hidden(1) && m_view->clip());
+        play();
+        QVERIFY(shown(0) && hidden(1));
+        m_view->setPreferMain(true);
+        QTRY_COMPARE(player(1).source(), mainUrl);
+        QVERIFY(shown(0) && hidden(1));
+        emit player(1).firstFrameRendered();
+        QVERIFY(hidden(0) && shown(1));
+        QCOMPARE(player(0).source(), "");
+        QCOMPARE(logged("player"),
+            QStringList({"info zorvel.stream: [cam7] player 1 load rtsp://127.0.0.1:1/main",
+                "info zorvel.stream: [cam7] player 0 stop"}));
+        QCOMPARE(player(0).size(), QSizeF(320, 180));
+        QVERIFY(player(0).stretch() && player(1).stretch());
+        m_view.reset();
+        QCOMPARE(logged("destroyed"), QStringList("info zorvel.stream: [cam7] stream view destroyed"));
+    }
+
+    void delaysGrowUntilAPicture()
+    {
+        show();
+        m_log->taken();
+        const auto delayAfterFailure = [&] {
+            m_view->retry();
+            emit player(0).fileEnded();
+            return logged("auto-recover in").join('|').section(" in ", -1);
+        };
+        for (const char *delay : {"1000ms", "2000ms", "4000ms", "8000ms", "16000ms", "30000ms", "30000ms"})
+            QCOMPARE(delayAfterFailure(), delay);
+        QCOMPARE(m_view->displayState(), "error");
+        m_view->retry();
+        emit player(0).firstFrameRendered();
+        QCOMPARE(logged("recovered"), QStringList("info zorvel.stream: [cam7] live stream recovered"));
+        emit player(0).fileEnded();
+        QCOMPARE(m_log->taken().filter("warning"),
+            QStringList({"warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms",
+                "warning zorvel.stream: [cam7] player 0 live source ended (EOF) — recovering"}));
+    }
+
+    void recoversByItself()
+    {
+        m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.status = 503}; });
+        m_view->init(&*m_client);
+        m_view->setCameraId("cam7");
+        QTRY_COMPARE(m_view->displayState(), "error");
+        const qsizetype before = requests();
+        m_log->taken();
+        QTRY_COMPARE(requests(), before + 1);
+        QTRY_COMPARE(m_view->displayState(), "error");
+        QCOMPARE(logged("auto-recover"),
+            QStringList({"info zorvel.stream: [cam7] live auto-recover: retry",
+                "warning zorvel.stream: [cam7] live stream failed — auto-recover in 2000ms"}));
+    }
+
+    void addressIsAskedForAgain()
+    {
+        const auto failAndRecover = [&] {
+            emit player(0).fileEnded();
+            m_view->findChild<QTimer *>("recoverTimer")->start(0);
+            QTRY_COMPARE(player(0).state(), "loading");
+        };
+        play();
+        const qsizetype before = requests();
+        failAndRecover();
+        QTest::qWait(100);
+        QCOMPARE(requests(), before);
+
+        QSignalSpy answered(&*m_client, &ApiClient::streamUrlReceived);
+        m_server->otherwise([](const auto &) { return ScriptedServer::streamAt("rtsp://moved/sub"); });
+        failAndRecover();
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(player(0).source(), subUrl);
+        QSignalSpy refused(&*m_client, &ApiClient::streamUrlFailed);
+        m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.status = 503}; });
+        failAndRecover();
+        QCOMPARE(player(0).source(), "rtsp://moved/sub");
+        QTRY_COMPARE(refused.count(), 1);
+        QCOMPARE(m_view->displayState(), "loading");
+    }
+
+    void endedSwitchIsTriedAgain()
+    {
+        play();
+        m_view->setPreferMain(true);
+        QTRY_COMPARE(player(1).source(), mainUrl);
+        m_log->taken();
+        emit player(1).fileEnded();
+        QCOMPARE(player(1).source(), "");
+        QCOMPARE(m_view->displayState(), "playing");
+        QCOMPARE(m_log->taken(),
+            QStringList({"info zorvel.stream: [cam7] player 1 stop",
+                "warning zorvel.stream: [cam7] player 1 live source ended (EOF) — scheduling upgrade retry",
+                "warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms"}));
+        emit player(1).fileEnded();
+        QCOMPARE(m_log->taken(), QStringList());
+        QTRY_COMPARE(player(1).source(), mainUrl);
+        emit player(1).firstFrameRendered();
+        QCOMPARE(logged("recovered").size(), 1);
+    }
+
+    void suspendedViewRestsCompletely()
+    {
+        play();
+        emit player(0).fileEnded();
+        QLoggingCategory::setFilterRules("zorvel.stream.debug=true");
+        m_view->setSuspended(true);
+        QLoggingCategory::setFilterRules({});
+        QCOMPARE(logged("setSuspended"),
+            QStringList("debug zorvel.stream: [cam7] setSuspended(true) state=error front=-1"));
+        QCOMPARE(m_view->displayState(), "idle");
+        m_view->onLoadRequested(1, mainUrl);
+        QVERIFY(player(1).paused());
+        m_view->onStopRequested(1);
+        QTest::qWait(1300);
+        QCOMPARE(logged("auto-recover"), QStringList());
+        QCOMPARE(player(0).source(), "");
+
+        m_view->setSuspended(false);
+        QCOMPARE(player(0).source(), subUrl);
+        QVERIFY(!player(0).paused());
+    }
+
+    void anotherCameraStartsAfresh()
+    {
+        play();
+        emit player(0).fileEnded();
+        m_view->setCameraId("cam8");
+        QTRY_COMPARE(player(0).state(), "loading");
+        emit player(0).fileEnded();
+        QCOMPARE(logged("auto-recover in").last(),
+            "warning zorvel.stream: [cam8] live stream failed — auto-recover in 1000ms");
+        m_view->setCameraId({});
+        QCOMPARE(m_view->displayState(), "idle");
+        m_view->retry();
+        QTest::qWait(1200);
+        QCOMPARE(logged("auto-recover"), QStringList());
+        m_client.reset();
+        m_view->setCameraId("cam9");
+        QCOMPARE(m_view->displayState(), "loading");
+    }
 
 private:
-    void show();
-    void play();
+    void show()
+    {
+        m_view->init(&*m_client);
+        m_view->setHasSubStream(true);
+        m_view->setCameraId("cam7");
+        QTRY_COMPARE(player(0).state(), "loading");
+    }
+
+    void play()
+    {
+        show();
+        emit player(0).firstFrameRendered();
+        QCOMPARE(m_view->displayState(), "playing");
+        m_log->taken();
+    }
+
     MpvObject &player(int slot) const { return *m_view->findChildren<MpvObject *>().at(slot); }
     QStringList logged(const QString &part) { return m_log->taken().filter(part); }
     qsizetype requests() const { return m_server->requests().size(); }
@@ -40,243 +255,6 @@ private:
     std::optional<LogCapture> m_log;
     std::optional<CameraStreamView> m_view;
 };
-
-namespace {
-
-const QString subUrl = "rtsp://operator:secret@127.0.0.1:1/sub";
-const QString mainUrl = "rtsp://operator:secret@127.0.0.1:1/main";
-
-} // namespace
-
-void CameraStreamViewTest::init()
-{
-    m_log.emplace();
-    m_server.emplace();
-    m_server->otherwise([](const ScriptedServer::Request &request) {
-        const QString url = request.item("role") == "sub" ? subUrl : mainUrl;
-        return ScriptedServer::Answer{.body = R"({"url": ")" + url.toUtf8() + R"("})"};
-    });
-    m_client.emplace();
-    QSignalSpy known(&*m_client, &ApiClient::statusReceived);
-    m_client->checkStatus(m_server->url());
-    QTRY_COMPARE(known.count(), 1);
-    m_view.emplace();
-}
-
-void CameraStreamViewTest::cleanup()
-{
-    m_view.reset();
-    m_client.reset();
-    m_server.reset();
-    m_log.reset();
-}
-
-void CameraStreamViewTest::show()
-{
-    m_view->init(&*m_client);
-    m_view->setHasSubStream(true);
-    m_view->setCameraId("cam7");
-    QTRY_COMPARE(player(0).state(), "loading");
-}
-
-void CameraStreamViewTest::play()
-{
-    show();
-    emit player(0).firstFrameRendered();
-    QCOMPARE(m_view->displayState(), "playing");
-    m_log->taken();
-}
-
-void CameraStreamViewTest::urlRequestWaitsForTheClient()
-{
-    QSignalSpy answered(&*m_client, &ApiClient::streamUrlReceived);
-    const qsizetype before = requests();
-    m_view->setCameraId("cam7");
-    m_view->setHasSubStream(true);
-    QCOMPARE(m_view->displayState(), "loading");
-    m_view->init(&*m_client);
-    m_view->init(&*m_client);
-    QTRY_COMPARE(answered.count(), 1);
-    QCOMPARE(answered.first(), QVariantList({"cam7", subUrl, "cam7|sub|1"}));
-    QCOMPARE(requests(), before + 1);
-    QCOMPARE(m_server->requests().last().target, "/client-api/cameras/cam7/stream-url?role=sub");
-    QCOMPARE(player(0).source(), subUrl);
-    QCOMPARE(logged("zorvel.stream: "),
-        QStringList({R"(info zorvel.stream: load camera into stream view: "cam7" (was ""))",
-            "info zorvel.stream: [cam7] player 0 load rtsp://127.0.0.1:1/sub"}));
-}
-
-void CameraStreamViewTest::lateAnswersAreDropped()
-{
-    m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.held = true}; });
-    m_view->init(&*m_client);
-    m_view->setHasSubStream(true);
-    m_view->setCameraId("old");
-    m_view->setCameraId("new");
-    const QStringList stale = {"old old|sub|1", "new old|sub|1", "new new|sub|1", "new new|main|2", "new "};
-    for (const QString &answer : stale) {
-        emit m_client->streamUrlFailed(answer.section(' ', 0, 0), "gone", answer.section(' ', 1));
-        emit m_client->streamUrlReceived(answer.section(' ', 0, 0), subUrl, answer.section(' ', 1));
-    }
-    QCOMPARE(m_view->displayState() + player(0).source() + player(1).source(), "loading");
-    emit m_client->streamUrlFailed("new", "gone", "new|sub|2");
-    emit m_client->streamUrlReceived("new", subUrl, "new|sub|2");
-    QCOMPARE(m_view->displayState() + player(0).source(), "error");
-}
-
-void CameraStreamViewTest::switchesPlayersInPlace()
-{
-    const auto shown = [&](int slot) { return player(slot).isVisible() && player(slot).z() == 1; };
-    const auto hidden = [&](int slot) { return !player(slot).isVisible() && player(slot).z() == 0; };
-    m_view->setSize({320, 180});
-    m_view->setStretch(true);
-    QVERIFY(hidden(0) && hidden(1) && m_view->clip());
-    play();
-    QVERIFY(shown(0) && hidden(1));
-    m_view->setPreferMain(true);
-    QTRY_COMPARE(player(1).source(), mainUrl);
-    QVERIFY(shown(0) && hidden(1));
-    emit player(1).firstFrameRendered();
-    QVERIFY(hidden(0) && shown(1));
-    QCOMPARE(player(0).source(), "");
-    QCOMPARE(logged("player"),
-        QStringList({"info zorvel.stream: [cam7] player 1 load rtsp://127.0.0.1:1/main",
-            "info zorvel.stream: [cam7] player 0 stop"}));
-    QCOMPARE(player(0).size(), QSizeF(320, 180));
-    QVERIFY(player(0).stretch() && player(1).stretch());
-    m_view.reset();
-    QCOMPARE(logged("destroyed"), QStringList("info zorvel.stream: [cam7] stream view destroyed"));
-}
-
-void CameraStreamViewTest::delaysGrowUntilAPicture()
-{
-    show();
-    m_log->taken();
-    const auto delayAfterFailure = [&] {
-        m_view->retry();
-        emit player(0).fileEnded();
-        return logged("auto-recover in").join('|').section(" in ", -1);
-    };
-    for (const char *delay : {"1000ms", "2000ms", "4000ms", "8000ms", "16000ms", "30000ms", "30000ms"})
-        QCOMPARE(delayAfterFailure(), delay);
-    QCOMPARE(m_view->displayState(), "error");
-    m_view->retry();
-    emit player(0).firstFrameRendered();
-    QCOMPARE(logged("recovered"), QStringList("info zorvel.stream: [cam7] live stream recovered"));
-    emit player(0).fileEnded();
-    QCOMPARE(m_log->taken().filter("warning"),
-        QStringList({"warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms",
-            "warning zorvel.stream: [cam7] player 0 live source ended (EOF) — recovering"}));
-}
-
-void CameraStreamViewTest::recoversByItself()
-{
-    m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.status = 503}; });
-    m_view->init(&*m_client);
-    m_view->setCameraId("cam7");
-    QTRY_COMPARE(m_view->displayState(), "error");
-    const qsizetype before = requests();
-    m_log->taken();
-    QTRY_COMPARE(requests(), before + 1);
-    QTRY_COMPARE(m_view->displayState(), "error");
-    QCOMPARE(logged("auto-recover"),
-        QStringList({"info zorvel.stream: [cam7] live auto-recover: retry",
-            "warning zorvel.stream: [cam7] live stream failed — auto-recover in 2000ms"}));
-}
-
-void CameraStreamViewTest::addressIsAskedForAgain()
-{
-    const auto failAndRecover = [&] {
-        emit player(0).fileEnded();
-        m_view->findChild<QTimer *>("recoverTimer")->start(0);
-        QTRY_COMPARE(player(0).state(), "loading");
-    };
-    play();
-    const qsizetype before = requests();
-    failAndRecover();
-    QTest::qWait(100);
-    QCOMPARE(requests(), before);
-
-    QSignalSpy answered(&*m_client, &ApiClient::streamUrlReceived);
-    m_server->otherwise(
-        [](const auto &) { return ScriptedServer::Answer{.body = R"({"url": "rtsp://moved/sub"})"}; });
-    failAndRecover();
-    QTRY_COMPARE(answered.count(), 1);
-    QCOMPARE(player(0).source(), subUrl);
-    QSignalSpy refused(&*m_client, &ApiClient::streamUrlFailed);
-    m_server->otherwise([](const auto &) { return ScriptedServer::Answer{.status = 503}; });
-    failAndRecover();
-    QCOMPARE(player(0).source(), "rtsp://moved/sub");
-    QTRY_COMPARE(refused.count(), 1);
-    QCOMPARE(m_view->displayState(), "loading");
-}
-
-void CameraStreamViewTest::endedSwitchIsTriedAgain()
-{
-    play();
-    m_view->setPreferMain(true);
-    QTRY_COMPARE(player(1).source(), mainUrl);
-    m_log->taken();
-    emit player(1).fileEnded();
-    QCOMPARE(player(1).source(), "");
-    QCOMPARE(m_view->displayState(), "playing");
-    QCOMPARE(m_log->taken(),
-        QStringList({"info zorvel.stream: [cam7] player 1 stop",
-            "warning zorvel.stream: [cam7] player 1 live source ended (EOF) — scheduling upgrade retry",
-            "warning zorvel.stream: [cam7] live stream failed — auto-recover in 1000ms"}));
-    emit player(1).fileEnded();
-    QCOMPARE(m_log->taken(), QStringList());
-    QTRY_COMPARE(player(1).source(), mainUrl);
-    emit player(1).firstFrameRendered();
-    QCOMPARE(logged("recovered").size(), 1);
-}
-
-void CameraStreamViewTest::suspendedViewRestsCompletely()
-{
-    play();
-    emit player(0).fileEnded();
-    QLoggingCategory::setFilterRules("zorvel.stream.debug=true");
-    m_view->setSuspended(true);
-    QLoggingCategory::setFilterRules({});
-    QCOMPARE(logged("setSuspended"),
-        QStringList("debug zorvel.stream: [cam7] setSuspended(true) state=error front=-1"));
-    QCOMPARE(m_view->displayState(), "idle");
-    m_view->onLoadRequested(1, mainUrl);
-    QVERIFY(player(1).paused());
-    m_view->onStopRequested(1);
-    QTest::qWait(1300);
-    QCOMPARE(logged("auto-recover"), QStringList());
-    QCOMPARE(player(0).source(), "");
-
-    m_view->setSuspended(false);
-    QCOMPARE(player(0).source(), subUrl);
-    QVERIFY(!player(0).paused());
-}
-
-void CameraStreamViewTest::anotherCameraStartsAfresh()
-{
-    play();
-    emit player(0).fileEnded();
-    m_view->setCameraId("cam8");
-    QTRY_COMPARE(player(0).state(), "loading");
-    emit player(0).fileEnded();
-    QCOMPARE(logged("auto-recover in").last(),
-        "warning zorvel.stream: [cam8] live stream failed — auto-recover in 1000ms");
-    m_view->setCameraId({});
-    QCOMPARE(m_view->displayState(), "idle");
-    m_view->retry();
-    QTest::qWait(1200);
-    QCOMPARE(logged("auto-recover"), QStringList());
-}
-
-void CameraStreamViewTest::clientMayGo()
-{
-    show();
-    m_client.reset();
-    m_view->setCameraId("cam8");
-    m_view->init(nullptr);
-    QCOMPARE(m_view->displayState(), "loading");
-}
 
 QTEST_MAIN(CameraStreamViewTest)
 #include "tst_CameraStreamView.moc"

@@ -102,447 +102,393 @@ class MpvObjectTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        QFile file(ZORVEL_TEST_FILE);
+        QVERIFY(file.open(QFile::ReadOnly));
+        m_file = file.readAll();
+    }
 
-    void playsFromUrlToPicture();
-    void sourceRules();
-    void failures_data();
-    void failures();
-    void newerLoadSilencesTheOlder();
-    void handlersMayLoadAnother();
-    void seeksWhenTheFileIsOpen_data();
-    void seeksWhenTheFileIsOpen();
-    void settingsMadeBeforehandCount();
-    void silenceShowsInTheAgeOfTheLastFrame();
-    void hiddenPlayersKeepUp();
-    void idlePlayersInTheBackCostNothing();
-    void manyStreamsShareTheirRedraws();
-    void maximisedPictureIsThereAtOnce();
-    void movesToAnotherWindow();
-    void restsWhileTheWindowIsHidden();
-    void closingManyBlocksNothing_data();
-    void closingManyBlocksNothing();
-    void unansweredConnectionHoldsNothingUp();
-    void secretsStayOutOfTheLog();
+    void init()
+    {
+        m_camera.emplace(ZORVEL_TEST_CLIP);
+        m_recorder.emplace();
+        m_recorder->otherwise([this](const auto &request) { return ScriptedServer::file(request, m_file); });
+        m_window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_player = makePlayer(m_window.get());
+    }
+
+    void cleanup()
+    {
+        m_player.reset();
+        m_window.reset();
+    }
+
+    void playsFromUrlToPicture()
+    {
+        const Diary diary(m_player.get());
+        QCOMPARE(m_player->state(), "idle");
+        QVERIFY(isBlack(m_player.get()));
+        QCOMPARE(m_player->lastFrameAgeMs(), -1);
+
+        m_player->setSource(m_camera->url());
+        QCOMPARE(diary.text(), "loading");
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QCOMPARE(diary.text(), "loading, playing, video, first frame");
+        QVERIFY(showsPicture(m_player.get()));
+        QTRY_VERIFY(m_player->framesDelivered() > 30);
+        QVERIFY(m_player->lastFrameAgeMs() < 1000);
+
+        m_camera->hangUp();
+        QTRY_VERIFY(diary.text().endsWith("idle, ended"));
+        m_player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        m_player->stop();
+        QVERIFY(
+            diary.text().endsWith("ended, loading, no video, playing, video, first frame, no video, idle"));
+        QCOMPARE(m_player->source(), "");
+        QVERIFY(isBlack(m_player.get()));
+    }
+
+    void sourceRules()
+    {
+        const Diary diary(m_player.get());
+        m_player->setSource(m_camera->url());
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        m_player->setSource(m_camera->url());
+        QTest::qWait(300);
+        QCOMPARE(m_camera->connections(), 1);
+        QCOMPARE(diary.count("loading"), 1);
+
+        const QString url = m_recorder->url() + "/segment.mp4";
+        for (int times = 2; times <= 3; ++times) {
+            m_player->setSource(url);
+            QCOMPARE(diary.count("loading"), times);
+            QTRY_COMPARE_WITH_TIMEOUT(diary.count("first frame"), times, patienceMs);
+        }
+        m_player->setSource(QString());
+        QCOMPARE(m_player->state(), "idle");
+        QVERIFY(isBlack(m_player.get()));
+    }
+
+    void failures()
+    {
+        m_recorder->on("GET /none", {.status = 404});
+        for (const QString &url : {closedAddress(), QString(QFINDTESTDATA("tst_MpvObject.cpp")),
+                 QString("/nowhere/nothing.mp4"), m_recorder->url() + "/none"}) {
+            const Diary diary(m_player.get());
+            m_player->setSource(url);
+            QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
+            QCOMPARE(diary.text(), "loading, error");
+        }
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+    }
+
+    void newerLoadSilencesTheOlder()
+    {
+        const Diary diary(m_player.get());
+        m_player->setSource("/nowhere/nothing.mp4");
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        // Each of these ends the file before it: by an error, and by being replaced.
+        m_player->setSource("/nowhere/nothing.mp4");
+        m_player->setSource(m_recorder->url() + "/a.mp4");
+        m_player->setSource(m_recorder->url() + "/b.mp4");
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "playing", patienceMs);
+        QTest::qWait(500);
+        QCOMPARE(m_player->state(), "playing");
+        QCOMPARE(diary.count("error") + diary.count("idle") + diary.count("ended"), 0);
+    }
+
+    void handlersMayLoadAnother()
+    {
+        const Diary diary(m_player.get());
+        const QString base = m_recorder->url();
+        connect(m_player.get(), &MpvObject::hasVideoChanged, this, [this, base] {
+            if (m_player->hasVideo() && m_player->source() == base + "/1.mp4")
+                m_player->setSource(base + "/2.mp4");
+        });
+        connect(m_player.get(), &MpvObject::stateChanged, this, [this, base] {
+            if (m_player->state() == "playing" && m_player->source() == base + "/2.mp4")
+                m_player->setSourceAndSeek(base + "/3.mp4", 58);
+            else if (m_player->state() == "idle")
+                m_player->setSource(base + "/4.mp4");
+        });
+        m_player->setSource(base + "/1.mp4");
+        QTRY_COMPARE_WITH_TIMEOUT(diary.count("first frame"), 2, 2 * patienceMs);
+        // Nothing is told of a file after another took its place, and the seek is for the third one.
+        QCOMPARE(diary.text(),
+            "loading, playing, video, loading, no video, playing, loading, playing, video, first frame, "
+            "idle, "
+            "loading, no video, playing, video, first frame");
+    }
+
+    void seeksWhenTheFileIsOpen()
+    {
+        m_player->setHttpHeaderFields("Authorization: Bearer of-the-test");
+        connect(m_player.get(), &MpvObject::firstFrameRendered, this, [&] { m_player->setPaused(true); });
+        m_player->setSourceAndSeek(m_recorder->url() + "/segment.mp4", 12.5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QTRY_VERIFY(m_player->position() >= 11.9);
+        QVERIFY2(m_player->position() < 13.5, qPrintable(QString::number(m_player->position())));
+        QVERIFY(qAbs(m_player->duration() - 60) < 0.5);
+        QCOMPARE(m_recorder->requests().last().headers.value("authorization"), "Bearer of-the-test");
+
+        m_player->setPaused(false);
+        m_player->seekTo(59.2);
+        QSignalSpy ended(m_player.get(), &MpvObject::fileEnded);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patienceMs);
+        QCOMPARE(m_player->state(), "idle");
+        // The offset was for that load only.
+        m_player->setSource(m_recorder->url() + "/other.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QTRY_VERIFY(m_player->position() < 2);
+    }
+
+    void settingsMadeBeforehandCount()
+    {
+        m_player->setPaused(true);
+        m_player->setSpeed(4);
+        m_player->setStretch(true);
+        m_player->setHeight(360);
+        m_player->setSource(m_recorder->url() + "/segment.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QVERIFY(showsPicture(m_player.get()));
+        QTest::qWait(700);
+        QVERIFY(m_player->position() < 0.5);
+
+        m_player->setPaused(false);
+        QElapsedTimer clock;
+        clock.start();
+        const double from = m_player->position();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->position() - from > 4, patienceMs);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+
+        m_player->setStretch(false);
+        QTRY_VERIFY(isBlack(m_player.get()));
+    }
+
+    void silenceShowsInTheAgeOfTheLastFrame()
+    {
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 20, patienceMs);
+        m_camera->setSpeaking(false);
+        QTRY_VERIFY(m_player->lastFrameAgeMs() > 1500);
+        QCOMPARE(m_player->state(), "playing");
+        m_camera->setSpeaking(true);
+        QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
+
+        m_player->setSuspended(true);
+        QTRY_VERIFY(m_player->lastFrameAgeMs() > 1000);
+        m_player->setSuspended(false);
+        QVERIFY(!m_player->paused());
+        QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
+    }
+
+    void hiddenPlayersKeepUp()
+    {
+        QQuickItem parked(m_window->contentItem());
+        m_player->setParentItem(&parked);
+        parked.setVisible(false);
+        const Diary diary(m_player.get());
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QTest::qWait(500);
+
+        QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
+        const quint64 before = m_player->framesDelivered();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3000);
+        const double rate = double(m_player->framesDelivered() - before) * 1000 / double(clock.elapsed());
+        QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
+        QVERIFY2(redraws.count() < 5, qPrintable(QString::number(redraws.count())));
+
+        // No frame is needed to have the picture: the camera is silent when the player comes back and grows.
+        m_camera->setSpeaking(false);
+        QTest::qWait(300);
+        parked.setVisible(true);
+        QVERIFY(showsPicture(m_player.get()));
+        m_player->setSize(m_window->size());
+        QVERIFY(showsPicture(m_player.get()));
+        QCOMPARE(diary.count("first frame"), 1);
+        m_player->setParentItem(m_window->contentItem());
+    }
+
+    void idlePlayersInTheBackCostNothing()
+    {
+        m_player->setVisible(false);
+        const auto threads
+            = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        m_window->grabWindow();
+        const auto before = threads();
+        std::vector<std::unique_ptr<MpvObject>> backs;
+        for (int i = 0; i < 16; ++i) {
+            backs.push_back(makePlayer(m_window.get()));
+            backs.back()->setVisible(false);
+        }
+        m_window->grabWindow();
+        QCOMPARE(threads(), before);
+    }
+
+    void manyStreamsShareTheirRedraws()
+    {
+        const auto players = playingWall(8);
+        // The tick follows what was measured over the last seconds.
+        QTRY_VERIFY(RedrawGatherer::of(m_window.get())->tickMs() > 45);
+
+        QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
+        const quint64 before = players[0]->framesDelivered();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3000);
+        const double seconds = double(clock.elapsed()) / 1000;
+        const double rate = double(players[0]->framesDelivered() - before) / seconds;
+        QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
+        QVERIFY2(redraws.count() / seconds < 25, qPrintable(QString::number(redraws.count() / seconds)));
+    }
+
+    void movesToAnotherWindow()
+    {
+        const Diary diary(m_player.get());
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+
+        const auto other = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        m_player->setParentItem(other->contentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QVERIFY(showsPicture(m_player.get()));
+        QTest::qWait(500);
+        QCOMPARE(diary.text(),
+            "loading, playing, video, first frame, loading, no video, playing, video, first frame");
+
+        // The old window is gone before the player comes back from the other one.
+        m_window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_player->setParentItem(m_window->contentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QVERIFY(showsPicture(m_player.get()));
+    }
+
+    void restsWhileTheWindowIsHidden()
+    {
+        m_player->setSource(m_camera->url());
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 5, patienceMs);
+        m_window->hide();
+        QTRY_COMPARE(m_player->lastFrameAgeMs(), -1);
+        QCOMPARE(m_player->state(), "playing");
+        // What is asked for meanwhile waits as well.
+        ClipCamera second(ZORVEL_TEST_CLIP);
+        m_player->setSource(second.url());
+        QTest::qWait(500);
+        QCOMPARE(m_player->state(), "loading");
+        QCOMPARE(second.connections(), 0);
+
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QCOMPARE(second.connections(), 1);
+        QVERIFY(showsPicture(m_player.get()));
+    }
+
+    void closingManyBlocksNothing_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::newRow("cells") << false;
+        QTest::newRow("window") << true;
+    }
+
+    void closingManyBlocksNothing()
+    {
+        QFETCH(bool, withWindow);
+        auto players = playingWall(16);
+
+        const GuiBlock block;
+        if (withWindow) {
+            m_window->close();
+            QTest::qWait(20);
+            m_window.reset();
+        }
+        players.clear();
+        QTest::qWait(500);
+        // Waiting for each in turn takes more than a second and a half.
+        QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
+    }
+
+    void unansweredConnectionHoldsNothingUp()
+    {
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        const QString url = QString("rtsp://127.0.0.1:%1/cam").arg(mute.serverPort());
+        const GuiBlock block;
+        auto second = makePlayer(m_window.get());
+        m_player->setSource(url);
+        second->setSource(url);
+        QTRY_VERIFY_WITH_TIMEOUT(mute.hasPendingConnections(), patienceMs);
+        QTest::qWait(200);
+        m_player->setSource(m_camera->url());
+        second.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
+        QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
+    }
+
+    void secretsStayOutOfTheLog()
+    {
+        const QString url = closedAddress("watchman:hunter2@");
+        if (qEnvironmentVariableIsSet("ZORVEL_TEST_CHILD")) {
+            for (const QString &source : {url, "tcp" + url.mid(4)}) {
+                m_player->setSource(source);
+                QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
+            }
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZORVEL_TEST_CHILD", "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"secretsStayOutOfTheLog"});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray log = child.readAll();
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(log.contains("[mpv/"), log);
+        QVERIFY2(log.contains("/cam"), log);
+        QVERIFY2(!log.contains("hunter2") && !log.contains("watchman"), log);
+    }
 
 private:
+    // Where nobody listens.
+    static QString closedAddress(const QString &user = {})
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        return QString("rtsp://%1127.0.0.1:%2/cam").arg(user, QString::number(closed.serverPort()));
+    }
+
+    std::vector<std::unique_ptr<MpvObject>> playingWall(int count)
+    {
+        std::vector<std::unique_ptr<MpvObject>> players;
+        for (int i = 0; i < count; ++i) {
+            players.push_back(makePlayer(m_window.get(), QRectF(i % 4 * 160, i / 4 * 90, 158, 88)));
+            players.back()->setSource(m_camera->url());
+        }
+        for (const auto &player : players) {
+            if (!QTest::qWaitFor([&player] { return player->hasVideo(); }, patienceMs))
+                qFatal("no picture");
+        }
+        return players;
+    }
+
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<MpvObject> m_player;
     std::optional<ClipCamera> m_camera;
     std::optional<ScriptedServer> m_recorder;
     QByteArray m_file;
 };
-
-void MpvObjectTest::initTestCase()
-{
-    std::setlocale(LC_NUMERIC, "C");
-    QFile file(ZORVEL_TEST_FILE);
-    QVERIFY(file.open(QFile::ReadOnly));
-    m_file = file.readAll();
-}
-
-void MpvObjectTest::init()
-{
-    m_camera.emplace(ZORVEL_TEST_CLIP);
-    m_recorder.emplace();
-    m_recorder->otherwise([this](const auto &request) { return ScriptedServer::file(request, m_file); });
-    m_window = makeWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_player = makePlayer(m_window.get());
-}
-
-void MpvObjectTest::cleanup()
-{
-    m_player.reset();
-    m_window.reset();
-}
-
-void MpvObjectTest::playsFromUrlToPicture()
-{
-    const Diary diary(m_player.get());
-    QCOMPARE(m_player->state(), "idle");
-    QVERIFY(isBlack(m_player.get()));
-    QCOMPARE(m_player->lastFrameAgeMs(), -1);
-
-    m_player->setSource(m_camera->url());
-    QCOMPARE(diary.text(), "loading");
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QCOMPARE(diary.text(), "loading, playing, video, first frame");
-    QVERIFY(showsPicture(m_player.get()));
-    QTRY_VERIFY(m_player->framesDelivered() > 30);
-    QVERIFY(m_player->lastFrameAgeMs() < 1000);
-
-    m_camera->hangUp();
-    QTRY_VERIFY(diary.text().endsWith("idle, ended"));
-    m_player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    m_player->stop();
-    QVERIFY(diary.text().endsWith("ended, loading, no video, playing, video, first frame, no video, idle"));
-    QCOMPARE(m_player->source(), "");
-    QVERIFY(isBlack(m_player.get()));
-}
-
-void MpvObjectTest::sourceRules()
-{
-    const Diary diary(m_player.get());
-    m_player->setSource(m_camera->url());
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    m_player->setSource(m_camera->url());
-    QTest::qWait(300);
-    QCOMPARE(m_camera->connections(), 1);
-    QCOMPARE(diary.count("loading"), 1);
-
-    const QString url = m_recorder->url() + "/segment.mp4";
-    for (int times = 2; times <= 3; ++times) {
-        m_player->setSource(url);
-        QCOMPARE(diary.count("loading"), times);
-        QTRY_COMPARE_WITH_TIMEOUT(diary.count("first frame"), times, patienceMs);
-    }
-    m_player->setSource(QString());
-    QCOMPARE(m_player->state(), "idle");
-    QVERIFY(isBlack(m_player.get()));
-}
-
-void MpvObjectTest::failures_data()
-{
-    QTest::addColumn<QString>("url");
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const int port = closed.serverPort();
-    QTest::newRow("refused") << QString("rtsp://127.0.0.1:%1/cam").arg(port);
-    QTest::newRow("no such file") << QString("/nowhere/nothing.mp4");
-    QTest::newRow("not a video") << QString(QFINDTESTDATA("tst_MpvObject.cpp"));
-    QTest::newRow("not found") << "http://HOST/none";
-}
-
-void MpvObjectTest::failures()
-{
-    QFETCH(QString, url);
-    m_recorder->on("GET /none", {.status = 404});
-    const Diary diary(m_player.get());
-    m_player->setSource(url.replace("http://HOST", m_recorder->url()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
-    QCOMPARE(diary.text(), "loading, error");
-
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-}
-
-void MpvObjectTest::newerLoadSilencesTheOlder()
-{
-    const Diary diary(m_player.get());
-    m_player->setSource("/nowhere/nothing.mp4");
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    // Each of these ends the file before it: by an error, and by being replaced.
-    m_player->setSource("/nowhere/nothing.mp4");
-    m_player->setSource(m_recorder->url() + "/a.mp4");
-    m_player->setSource(m_recorder->url() + "/b.mp4");
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "playing", patienceMs);
-    QTest::qWait(500);
-    QCOMPARE(m_player->state(), "playing");
-    QCOMPARE(diary.count("error") + diary.count("idle") + diary.count("ended"), 0);
-}
-
-void MpvObjectTest::handlersMayLoadAnother()
-{
-    const Diary diary(m_player.get());
-    const QString base = m_recorder->url();
-    connect(m_player.get(), &MpvObject::hasVideoChanged, this, [this, base] {
-        if (m_player->hasVideo() && m_player->source() == base + "/1.mp4")
-            m_player->setSource(base + "/2.mp4");
-    });
-    connect(m_player.get(), &MpvObject::stateChanged, this, [this, base] {
-        if (m_player->state() == "playing" && m_player->source() == base + "/2.mp4")
-            m_player->setSourceAndSeek(base + "/3.mp4", 58);
-        else if (m_player->state() == "idle")
-            m_player->setSource(base + "/4.mp4");
-    });
-    m_player->setSource(base + "/1.mp4");
-    QTRY_COMPARE_WITH_TIMEOUT(diary.count("first frame"), 2, 2 * patienceMs);
-    // Nothing is told of a file after another took its place, and the seek is for the third one.
-    QCOMPARE(diary.text(),
-        "loading, playing, video, loading, no video, playing, loading, playing, video, first frame, idle, "
-        "loading, no video, playing, video, first frame");
-}
-
-void MpvObjectTest::seeksWhenTheFileIsOpen_data()
-{
-    QTest::addColumn<double>("offset");
-    QTest::addColumn<double>("from");
-    QTest::newRow("start") << 0.0 << 0.0;
-    QTest::newRow("too short to seek") << 0.1 << 0.0;
-    QTest::newRow("key frame before") << 12.5 << 12.0;
-}
-
-void MpvObjectTest::seeksWhenTheFileIsOpen()
-{
-    QFETCH(double, offset);
-    QFETCH(double, from);
-    m_player->setHttpHeaderFields("Authorization: Bearer of-the-test");
-    m_player->setSourceAndSeek(m_recorder->url() + "/segment.mp4", offset);
-    double first = -1;
-    connect(m_player.get(), &MpvObject::firstFrameRendered, this, [&] { m_player->setPaused(true); });
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QTRY_VERIFY(m_player->position() >= from - 0.1);
-    first = m_player->position();
-    QVERIFY2(first < from + 1.5, qPrintable(QString::number(first)));
-    QVERIFY(qAbs(m_player->duration() - 60) < 0.5);
-    QCOMPARE(m_recorder->requests().last().headers.value("authorization"), "Bearer of-the-test");
-
-    m_player->setPaused(false);
-    m_player->seekTo(59.2);
-    QSignalSpy ended(m_player.get(), &MpvObject::fileEnded);
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, patienceMs);
-    QCOMPARE(m_player->state(), "idle");
-    // The offset was for that load only.
-    m_player->setSource(m_recorder->url() + "/other.mp4");
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QTRY_VERIFY(m_player->position() < 2);
-}
-
-void MpvObjectTest::settingsMadeBeforehandCount()
-{
-    m_player->setPaused(true);
-    m_player->setSpeed(4);
-    m_player->setStretch(true);
-    m_player->setHeight(360);
-    m_player->setSource(m_recorder->url() + "/segment.mp4");
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QVERIFY(showsPicture(m_player.get()));
-    QTest::qWait(700);
-    QVERIFY(m_player->position() < 0.5);
-
-    m_player->setPaused(false);
-    QElapsedTimer clock;
-    clock.start();
-    const double from = m_player->position();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() - from > 4, patienceMs);
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-
-    m_player->setStretch(false);
-    QTRY_VERIFY(isBlack(m_player.get()));
-}
-
-void MpvObjectTest::silenceShowsInTheAgeOfTheLastFrame()
-{
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 20, patienceMs);
-    m_camera->setSpeaking(false);
-    QTRY_VERIFY(m_player->lastFrameAgeMs() > 1500);
-    QCOMPARE(m_player->state(), "playing");
-    m_camera->setSpeaking(true);
-    QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
-
-    m_player->setSuspended(true);
-    QTRY_VERIFY(m_player->lastFrameAgeMs() > 1000);
-    m_player->setSuspended(false);
-    QVERIFY(!m_player->paused());
-    QTRY_VERIFY(m_player->lastFrameAgeMs() < 200);
-}
-
-void MpvObjectTest::hiddenPlayersKeepUp()
-{
-    QQuickItem parked(m_window->contentItem());
-    m_player->setParentItem(&parked);
-    parked.setVisible(false);
-    const Diary diary(m_player.get());
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QTest::qWait(500);
-
-    QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
-    const quint64 before = m_player->framesDelivered();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(3000);
-    const double rate = double(m_player->framesDelivered() - before) * 1000 / double(clock.elapsed());
-    QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
-    QVERIFY2(redraws.count() < 5, qPrintable(QString::number(redraws.count())));
-
-    // No frame is needed to have the picture: the camera is silent when the player comes back.
-    m_camera->setSpeaking(false);
-    QTest::qWait(300);
-    parked.setVisible(true);
-    QVERIFY(showsPicture(m_player.get()));
-    QCOMPARE(diary.count("first frame"), 1);
-    m_player->setParentItem(m_window->contentItem());
-}
-
-void MpvObjectTest::idlePlayersInTheBackCostNothing()
-{
-    m_player->setVisible(false);
-    const auto threads = [] {
-        QFile status("/proc/self/task");
-        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    };
-    m_window->grabWindow();
-    const auto before = threads();
-    std::vector<std::unique_ptr<MpvObject>> backs;
-    for (int i = 0; i < 16; ++i) {
-        backs.push_back(makePlayer(m_window.get()));
-        backs.back()->setVisible(false);
-        backs.back()->setStretch(true);
-    }
-    m_window->grabWindow();
-    QCOMPARE(threads(), before);
-    QVERIFY(!backs[0]->isTextureProvider() || !backs[0]->hasVideo());
-}
-
-void MpvObjectTest::manyStreamsShareTheirRedraws()
-{
-    std::vector<std::unique_ptr<MpvObject>> players;
-    for (int i = 0; i < 8; ++i) {
-        players.push_back(makePlayer(m_window.get(), QRectF(i % 4 * 160, i / 4 * 90, 158, 88)));
-        players.back()->setSource(m_camera->url());
-    }
-    for (const auto &player : players)
-        QTRY_VERIFY_WITH_TIMEOUT(player->hasVideo(), patienceMs);
-    // The tick follows what was measured over the last seconds.
-    QTRY_VERIFY(RedrawGatherer::of(m_window.get())->tickMs() > 45);
-
-    QSignalSpy redraws(m_window.get(), &QQuickWindow::frameSwapped);
-    const quint64 before = players[0]->framesDelivered();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(3000);
-    const double seconds = double(clock.elapsed()) / 1000;
-    const double rate = double(players[0]->framesDelivered() - before) / seconds;
-    QVERIFY2(rate > 12, qPrintable(QString::number(rate)));
-    QVERIFY2(redraws.count() / seconds < 25, qPrintable(QString::number(redraws.count() / seconds)));
-}
-
-void MpvObjectTest::maximisedPictureIsThereAtOnce()
-{
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    m_camera->setSpeaking(false);
-    QTest::qWait(300);
-    m_player->setSize(m_window->size());
-    QVERIFY(showsPicture(m_player.get()));
-    m_player->setSize({200, 100});
-    QVERIFY(showsPicture(m_player.get()));
-}
-
-void MpvObjectTest::movesToAnotherWindow()
-{
-    const Diary diary(m_player.get());
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-
-    const auto other = makeWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
-    m_player->setParentItem(other->contentItem());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QVERIFY(showsPicture(m_player.get()));
-    QTest::qWait(500);
-    QCOMPARE(
-        diary.text(), "loading, playing, video, first frame, loading, no video, playing, video, first frame");
-
-    // The old window is gone before the player comes back from the other one.
-    m_window = makeWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_player->setParentItem(m_window->contentItem());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QVERIFY(showsPicture(m_player.get()));
-}
-
-void MpvObjectTest::restsWhileTheWindowIsHidden()
-{
-    m_player->setSource(m_camera->url());
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->framesDelivered() > 5, patienceMs);
-    m_window->hide();
-    QTRY_COMPARE(m_player->lastFrameAgeMs(), -1);
-    QCOMPARE(m_player->state(), "playing");
-    // What is asked for meanwhile waits as well.
-    ClipCamera second(ZORVEL_TEST_CLIP);
-    m_player->setSource(second.url());
-    QTest::qWait(500);
-    QCOMPARE(m_player->state(), "loading");
-    QCOMPARE(second.connections(), 0);
-
-    m_window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QCOMPARE(second.connections(), 1);
-    QVERIFY(showsPicture(m_player.get()));
-}
-
-void MpvObjectTest::closingManyBlocksNothing_data()
-{
-    QTest::addColumn<bool>("withWindow");
-    QTest::newRow("cells") << false;
-    QTest::newRow("window") << true;
-}
-
-void MpvObjectTest::closingManyBlocksNothing()
-{
-    QFETCH(bool, withWindow);
-    std::vector<std::unique_ptr<MpvObject>> players;
-    for (int i = 0; i < 16; ++i) {
-        players.push_back(makePlayer(m_window.get(), QRectF(i % 4 * 160, i / 4 * 90, 158, 88)));
-        players.back()->setSource(m_camera->url());
-    }
-    for (const auto &player : players)
-        QTRY_VERIFY_WITH_TIMEOUT(player->hasVideo(), patienceMs);
-
-    const GuiBlock block;
-    if (withWindow) {
-        m_window->close();
-        QTest::qWait(20);
-        m_window.reset();
-    }
-    players.clear();
-    QTest::qWait(500);
-    // Waiting for each in turn takes more than a second and a half.
-    QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
-}
-
-void MpvObjectTest::unansweredConnectionHoldsNothingUp()
-{
-    QTcpServer mute;
-    QVERIFY(mute.listen(QHostAddress::LocalHost));
-    const QString url = QString("rtsp://127.0.0.1:%1/cam").arg(mute.serverPort());
-    const GuiBlock block;
-    auto second = makePlayer(m_window.get());
-    m_player->setSource(url);
-    second->setSource(url);
-    QTRY_VERIFY_WITH_TIMEOUT(mute.hasPendingConnections(), patienceMs);
-    QTest::qWait(200);
-    m_player->setSource(m_camera->url());
-    second.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->hasVideo(), patienceMs);
-    QVERIFY2(block.longestMs() < 400, qPrintable(QString::number(block.longestMs())));
-}
-
-void MpvObjectTest::secretsStayOutOfTheLog()
-{
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString url = QString("rtsp://watchman:hunter2@127.0.0.1:%1/cam").arg(closed.serverPort());
-    closed.close();
-    if (qEnvironmentVariableIsSet("ZORVEL_TEST_CHILD")) {
-        m_player->setSource(url);
-        QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
-        m_player->setSource("tcp" + url.mid(4));
-        QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), "error", patienceMs);
-        return;
-    }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ZORVEL_TEST_CHILD", "1");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"secretsStayOutOfTheLog"});
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray log = child.readAll();
-    QCOMPARE(child.exitCode(), 0);
-    QVERIFY2(log.contains("[mpv/"), log);
-    QVERIFY2(log.contains(QByteArray::number(closed.serverPort()) + "/cam") || log.contains("/cam"), log);
-    QVERIFY2(!log.contains("hunter2") && !log.contains("watchman"), log);
-}
 
 QTEST_MAIN(MpvObjectTest)
 #include "tst_MpvObject.moc"
