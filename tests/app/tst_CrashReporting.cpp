@@ -141,6 +141,7 @@ private slots:
             "[mpv] src=rtsp://10.0.0.1:554/main done");
         row("at sign in the password", "rtsp://admin:p@ss@host/x", "rtsp://host/x");
         row("slash in the password", "rtsp://admin:p/ss@host/x", "rtsp://host/x");
+        row("both in the password", "rtsp://admin:p@s/s@host/x", "rtsp://host/x");
         row("question mark and hash in the password", "rtsp://u:?a#b@host", "rtsp://host");
         row("digits and slash in the password", "rtsp://admin:12345678/9@host/x", "rtsp://host/x");
         row("several, upper case", "a://u:1@x, RTSP://U:P@H/", "a://x, RTSP://H/");
